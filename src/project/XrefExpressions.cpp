@@ -1461,6 +1461,7 @@ void Resolver::Statement() {
   const Name w = Text(pos_);
   if (w == "begin") {
     ++pos_;
+    const Block block(*this);
     StatementList();
     Skip("end");
   } else if (w == "asm") {
@@ -1477,7 +1478,9 @@ void Resolver::Statement() {
     }
   } else if (w == "while" || w == "for") {
     ++pos_;
-    // "for var I := 1 to N do", "for var Item in List do"
+    // "for var I := 1 to N do", "for var Item in List do": the variable
+    // is the loop's alone.
+    const Block loop(*this);
     if (w == "for" && Is("var") && IsName(pos_ + 1)) {
       ++pos_;
       Sym *v = NewSym(SymKind::Var, &T(pos_));
@@ -1488,7 +1491,7 @@ void Resolver::Statement() {
         v->type = TypeExpression({":=", "in", "do"});
         v->signature = TypeNameOf(typeStart, pos_);
       }
-      if (Scope *locals = InnermostLocals()) locals->Add(v);
+      BlockLocals()->Add(v);
     }
     Expression(ExpressionEnd({"do"}));
     Skip("do");
@@ -1578,10 +1581,12 @@ size_t Resolver::AnonymousEnd(size_t k) const {
   return k + 1;
 }
 
-Scope *Resolver::InnermostLocals() const {
-  for (size_t f = frames_.size(); f-- > 0;)
+Scope *Resolver::BlockLocals() {
+  for (size_t f = frames_.size(); f-- > blockFrames_;)
     if (frames_[f].kind == Frame::Kind::Plain) return frames_[f].scope;
-  return nullptr;
+  Scope *own = NewScope();
+  frames_.push_back({Frame::Kind::Plain, own, nullptr});
+  return own;
 }
 
 void Resolver::AnonymousMethod() {
@@ -1627,11 +1632,11 @@ void Resolver::InlineDeclaration() {
     Expression(end);
   }
   // The names are known only after their declaration.
-  Scope *locals = InnermostLocals();
+  Scope *locals = BlockLocals();
   for (Sym *s : names) {
     s->type = type;
     s->signature = typeName;
-    if (locals) locals->Add(s);
+    locals->Add(s);
   }
 }
 
@@ -1655,9 +1660,10 @@ void Resolver::ExceptPart() {
         scope->Add(var);
       }
       Skip("do");
+      const size_t framesBefore = frames_.size();
       frames_.push_back({Frame::Kind::Plain, scope, nullptr});
       Statement();
-      frames_.pop_back();
+      frames_.resize(framesBefore);
       continue;
     }
     if (Is("else")) {
@@ -1672,7 +1678,9 @@ void Resolver::ExceptPart() {
 }
 
 void Resolver::WithStatement() {
-  size_t pushed = 0;
+  // Resized back to, not popped: "with X do var Y := 1" is no Pascal, but
+  // its declaration's frame would stay for ever.
+  const size_t framesBefore = frames_.size();
   while (!AtEnd() && !Is("do")) {
     // "with FStock.Items: integer begin" stops short of its "do": it is
     // read no further, where it once took a frame for ever.
@@ -1702,13 +1710,12 @@ void Resolver::WithStatement() {
       frames_.push_back({Frame::Kind::WithMembers, nullptr, c.type});
     else
       frames_.push_back({Frame::Kind::Opaque, nullptr, nullptr});
-    ++pushed;
     Skip(",");
     if (pos_ == before) break;
   }
   Skip("do");
   Statement();
-  frames_.resize(frames_.size() - pushed);
+  frames_.resize(framesBefore);
 }
 
 }  // namespace scrivane::xref

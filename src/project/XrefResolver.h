@@ -648,9 +648,22 @@ class Resolver {
   void AnonymousMethod();
   // Delphi's inline "var X: T := V;" and "const C = V;" inside statements.
   void InlineDeclaration();
-  // Where inline declarations and an anonymous method's names go: the
-  // innermost routine's own names.
-  Scope *InnermostLocals() const;
+  // Where an inline declaration's names go: those of the begin ... end
+  // block it stands in, which end with the block ("begin var X := 1 end;
+  // X := 2" is the global X again); the routine's own at its outermost
+  // block.
+  Scope *BlockLocals();
+  // The frames_ a begin ... end block found: frames pushed after it are
+  // its own (its inline declarations) and go with it.
+  struct Block {
+    explicit Block(Resolver &r) : r(r), outer(std::exchange(r.blockFrames_, r.frames_.size())) {}
+    ~Block() {
+      r.frames_.resize(std::min(r.frames_.size(), r.blockFrames_));
+      r.blockFrames_ = outer;
+    }
+    Resolver &r;
+    size_t outer;
+  };
   void ExceptPart();
   void WithStatement();
   // ------------------------------------------------------------ declarations
@@ -771,6 +784,7 @@ class Resolver {
   std::vector<XrefUse> uses_;
   std::vector<std::pair<Sym *, Token>> pendingPointers_;  // "^T" before T's declaration
   std::vector<Frame> frames_;
+  size_t blockFrames_ = 0;  // frames_ when the innermost block began (Block)
   std::vector<size_t> headingParts_;
   CrossReferences result_;
   int module_ = 0;

@@ -326,6 +326,8 @@ Sym *Resolver::AddResult(Scope *params) {
 }
 
 void Resolver::RoutineBody(Scope *params) {
+  // The routine's outermost block: its inline declarations are its own.
+  const Block block(*this);
   frames_.push_back({Frame::Kind::Plain, params, nullptr});
   ParseDeclarations(params, Level::Local);
   if (Is("begin")) {

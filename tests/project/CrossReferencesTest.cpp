@@ -92,6 +92,11 @@ TEST(CrossReferences, ScopeRulesTable) {
        " Queue(nil, procedure var Id: Integer; begin Id := 2; Run end);\n"
        " Call(function(Id: Integer): Integer begin Result := Id end, Id);\n Id := 3;\nend;\nend.\n",
        {"6:TRec->a:3", "9:TRec->a:3", "10:Bump->a:3", "12:Run->a:7", "13:Id->a:4", "14:Id->a:4"}},
+      {"an inline variable ends with its block, a loop's with its loop",
+       "unit a;\ninterface\nvar X: Integer;\nimplementation\nprocedure P;\nbegin\n X := 0;\n"
+       " begin\n  var X := 'a';\n  X := 'b';\n end;\n X := 2;\n for var X := 1 to 2 do X := 3;\n"
+       " X := 4;\nend;\nend.\n",
+       {"7:X->a:3", "12:X->a:3", "14:X->a:3"}},
       {"an inline variable is of the class its initialiser makes or returns",
        "unit a;\ninterface\ntype TFoo = class procedure Bar; function Clone: TFoo; end;\n"
        "implementation\nprocedure TFoo.Bar; begin end;\nfunction TFoo.Clone: TFoo; begin end;\n"
