@@ -33,14 +33,14 @@ ClassedLine::ClassedLine(QByteArrayView line, QByteArrayView trimmedLine, ScanSt
 
 void ClassedLine::Reclass(QByteArrayView line, QByteArrayView trimmedLine, ScanState &state,
                           const FormatSettings &settings, CodeWordRules *rules) {
-  words_ = WordsPart(line);
+  CommentCarry carry = state.Carry();
+  words_ = WordsPart(line, carry);
   lastSemicolon_ = words_.lastIndexOf(';');
   reserveCase_ = settings.Reserve;
   classes_.clear();
   cut_.clear();
   cutKept_ = true;
   firstWordSize_ = 0;
-  CommentCarry carry = state.Carry();
   LineLexer lexer(words_, carry);
   start_ = lexer.Here();
   // One window per thread, its room kept from line to line: growing a

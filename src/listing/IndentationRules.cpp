@@ -756,7 +756,9 @@ void IndentationRules::BlockOpeningWord(const std::vector<LineWord> &words, int 
                                  "objcprotocol", "objccategory", "cppclass") &&
                          (prev == "=" || (prev == "packed" && prev2 == "="))) ||
                         (lw == "helper" && prev == "type" && prev2 == "=");
-  if ((typeBody && next != "of" && RestOfLineHasNoSemicolon(words, index)) || lw == "record")
+  // "<T: record >" is a generic parameter's constraint, no record.
+  if ((typeBody && next != "of" && RestOfLineHasNoSemicolon(words, index)) ||
+      (lw == "record" && !next.startsWith('>')))
     OpenDeclarationBlock();
 
   // A visibility section of a class stands at the class's own column, its

@@ -115,11 +115,12 @@ const WordSet &Candidates() {
   return set;
 }
 
-// The word that the reserved-word test looks up: lw itself, or for an added
-// word followed by ";" the word without it.
+// The word that the reserved-word test looks up: lw itself, or for a word
+// followed by ";" the word without it ("override;", "inherited;", "raise;",
+// "array of const;").
 QByteArrayView ReservedKey(QByteArrayView lw) {
-  static const WordSet added(kAddedCandidates);
-  if (lw.size() > 1 && lw.endsWith(';') && added.contains(lw.chopped(1))) return lw.chopped(1);
+  if (lw.size() > 1 && lw.endsWith(';') && lw != "end;" && Candidates().contains(lw.chopped(1)))
+    return lw.chopped(1);
   // An anonymous method's "end" that goes on with the call it is passed to
   // ("end, 3);", "end);").
   if (lw.size() > 3 && lw.startsWith("end") && lw != "end." &&
@@ -218,10 +219,10 @@ void ClassifyLine(std::vector<LineWord> &words, QByteArrayView trimmedLine,
 }
 
 std::vector<LineWord> SplitWords(QByteArrayView line, ScanState &state) {
-  const QByteArrayView trimmed = WordsPart(line);
+  CommentCarry carry = state.Carry();
+  const QByteArrayView trimmed = WordsPart(line, carry);
   std::vector<LineWord> words;
   words.reserve(16);
-  CommentCarry carry = state.Carry();
   LineLexer lexer(trimmed, carry);
   const qsizetype lastSemicolon = trimmed.lastIndexOf(';');
   for (LexedWord w; lexer.Next(w);)

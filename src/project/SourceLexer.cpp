@@ -580,7 +580,12 @@ bool LineLexer::Next(LexedWord &word) {
   return true;
 }
 
-QByteArrayView WordsPart(QByteArrayView line) { return Trimmed(line); }
+QByteArrayView WordsPart(QByteArrayView line, const CommentCarry &carry) {
+  if (carry.TextBlock == 0) return Trimmed(line);
+  qsizetype end = line.size();
+  while (end > 0 && IsBlankByte(line[end - 1])) --end;
+  return line.first(end);
+}
 
 bool NestingAfterDirective(QByteArrayView directive, bool nest) {
   // "{$mode delphi}", "(*$MODE TP*)", "{$modeswitch nestedcomments-}"

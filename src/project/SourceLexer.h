@@ -157,8 +157,9 @@ class LineLexer {
 };
 
 // What of a listing line the lexer cuts: the line without the blanks and
-// control characters around it.
-QByteArrayView WordsPart(QByteArrayView line);
+// control characters around it; a line of an open text block keeps those
+// before it, which are its string's text.
+QByteArrayView WordsPart(QByteArrayView line, const CommentCarry &carry = {});
 // Whether brace comments nest after the directive `directive` ("{$mode
 // delphi}", "{$modeswitch nestedcomments-}"); `nest` as it was for any other.
 bool NestingAfterDirective(QByteArrayView directive, bool nest);

@@ -224,15 +224,55 @@ namespace {
 // they are read from `carries` on; the carries are left at the end.
 struct LineCarries {
   CommentCarry normaliser, splitter;
+  // The blanks each line of the open text block loses: those before its
+  // closing quotes, as Delphi takes them off.
+  int textBlockIndent = 0;
   friend bool operator==(const LineCarries &, const LineCarries &) = default;
 };
-int ReadLinesInto(QByteArrayView text, bool lower, LineCarries &carries, LineList &lines) {
+
+// The leading blanks of the line in `rest` that closes a text block of
+// `quotes` quotes; 0 when none does.
+int TextBlockIndent(QByteArrayView rest, int quotes) {
+  int indent = 0;
+  bool found = false;
+  ForEachLine(rest, [&](QByteArrayView line) {
+    if (found) return;
+    const qsizetype closer = TextBlockClosing(line, quotes);
+    if (closer < 0) return;
+    found = true;
+    indent = int(closer - quotes);
+  });
+  return indent;
+}
+
+// `wholeEnd` is where the file's text ends, past `text` when it is read in
+// halves: a text block's closing line may lie beyond the half.
+int ReadLinesInto(QByteArrayView text, const char *wholeEnd, bool lower, LineCarries &carries,
+                  LineList &lines) {
   // Its buffer is as long as the longest line: gone when the lines are read.
   LineNormaliser normaliser;
   int fileLine = 0;
   ForEachLine(text, [&](QByteArrayView raw) {
-    SplitBeforeBlockWords(normaliser.Normalise(Trimmed(raw), lower, carries.normaliser), lines,
+    QByteArrayView line = Trimmed(raw);
+    const int openBlock = carries.normaliser.TextBlock;
+    if (openBlock > 0 && TextBlockClosing(raw, openBlock) < 0) {
+      // A text block's line is its string's text, its indent beyond the
+      // block's own included: trimmed, "  FROM T" under "SELECT *" read
+      // as another string than the file holds.
+      qsizetype start = 0;
+      while (start < carries.textBlockIndent && start < line.data() - raw.data() &&
+             (raw[start] == ' ' || raw[start] == '\t'))
+        ++start;
+      line = raw.sliced(start, line.data() + line.size() - raw.data() - start);
+      if (line.trimmed().isEmpty()) line = {};
+    }
+    SplitBeforeBlockWords(normaliser.Normalise(line, lower, carries.normaliser), lines,
                           carries.splitter, ++fileLine);
+    if (openBlock == 0 && carries.normaliser.TextBlock > 0) {
+      const char *after = raw.data() + raw.size();
+      carries.textBlockIndent =
+          TextBlockIndent(QByteArrayView(after, wholeEnd - after), carries.normaliser.TextBlock);
+    }
   });
   return fileLine;
 }
@@ -291,7 +331,7 @@ LineList ReadLines(QByteArrayView text, bool lower, bool halves, bool nestCommen
                                                   size_t(text.size() - text.size() / 2)))
           : nullptr;
   if (!feed || feed + 1 == text.data() + text.size()) {
-    ReadLinesInto(text, lower, carries, lines);
+    ReadLinesInto(text, text.data() + text.size(), lower, carries, lines);
     return lines;
   }
   const qsizetype cut = feed + 1 - text.data();
@@ -304,19 +344,19 @@ LineList ReadLines(QByteArrayView text, bool lower, bool halves, bool nestCommen
   try {
     reader = std::thread([&] {
       try {
-        ReadLinesInto(text.sliced(cut), lower, secondCarries, second);
+        ReadLinesInto(text.sliced(cut), text.data() + text.size(), lower, secondCarries, second);
       } catch (...) {
         secondFailure = std::current_exception();
       }
     });
   } catch (const std::system_error &) {
     // No thread to be had (a process limit): one pass does the same.
-    ReadLinesInto(text, lower, carries, lines);
+    ReadLinesInto(text, text.data() + text.size(), lower, carries, lines);
     return lines;
   }
   int firstLines = 0;
   try {
-    firstLines = ReadLinesInto(text.first(cut), lower, carries, lines);
+    firstLines = ReadLinesInto(text.first(cut), text.data() + text.size(), lower, carries, lines);
   } catch (...) {
     reader.join();
     throw;
@@ -328,7 +368,7 @@ LineList ReadLines(QByteArrayView text, bool lower, bool halves, bool nestCommen
   } else {
     second = LineList();
     LineList rest;
-    ReadLinesInto(text.sliced(cut), lower, carries, rest);
+    ReadLinesInto(text.sliced(cut), text.data() + text.size(), lower, carries, rest);
     lines.adopt(std::move(rest), firstLines);
   }
   return lines;
@@ -378,8 +418,8 @@ class IncludeReader {
     for (const IncludeDirective &directive : directives) {
       if (directive.lineEnd > start) {
         LineList lines;
-        const int count =
-            ReadLinesInto(text.sliced(start, directive.lineEnd - start), lower_, carries, lines);
+        const int count = ReadLinesInto(text.sliced(start, directive.lineEnd - start),
+                                        text.data() + text.size(), lower_, carries, lines);
         lines.markFile(0, file);
         out.adopt(std::move(lines), linesRead);
         linesRead += count;
@@ -389,7 +429,7 @@ class IncludeReader {
     }
     if (start < text.size()) {
       LineList lines;
-      ReadLinesInto(text.sliced(start), lower_, carries, lines);
+      ReadLinesInto(text.sliced(start), text.data() + text.size(), lower_, carries, lines);
       lines.markFile(0, file);
       out.adopt(std::move(lines), linesRead);
     }

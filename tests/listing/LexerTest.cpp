@@ -294,8 +294,9 @@ TEST(ClassifyWord, ReservedWordsFollowTheUsersListAndCase) {
   FormatSettings without;
   without.ReserveWords.removeAll("published");
   EXPECT_EQ(Classify({"published override"}, without), QList<QByteArray>{"PR"});
-  // The classic words keep their rule: only "end;" of them takes a ";".
-  EXPECT_EQ(Classify({"inherited; raise;"}, FormatSettings()), QList<QByteArray>{"PP"});
+  // A reserved word is one with the ";" after it too: "inherited;" and
+  // "raise;" printed plain beside a bold "inherited Create".
+  EXPECT_EQ(Classify({"inherited; raise; const;"}, FormatSettings()), QList<QByteArray>{"RRR"});
   // An anonymous method's "end" is one whatever follows it.
   EXPECT_EQ(Classify({"end, 3);"}, FormatSettings()), QList<QByteArray>{"RPP"});
   EXPECT_EQ(Classify({"endless, x"}, FormatSettings()), QList<QByteArray>{"PP"});
