@@ -188,6 +188,10 @@ bool IsBodiless(QByteArrayView line) {
 
 }  // namespace
 
+// Routines nested deeper than this stand no further in: the rows would run
+// off the width long before any such code.
+constexpr int kMostNestedRoutines = 8;
+
 IndentationRules::IndentationRules(LayoutState &state, const LayoutContext &context)
     : s_(state), c_(context) {}
 
@@ -436,7 +440,10 @@ void IndentationRules::RoutineHeading(std::vector<LineWord> &words, int index, Q
     if (words[size_t(nameWord)].Lex == Lexeme::Code && kindWords-- == 0) break;
   if (c_.Settings && c_.Settings->Bold == 1 && int(words.size()) > nameWord + 1)
     words[size_t(nameWord)].Kind = TokenClass::ProcName;
-  s_.LineX = L + I;
+  // A nested routine stands one step in from the routine it is nested in:
+  // a routine nested in a nested one printed at its column read as the
+  // next routine, and the body after it as the second's.
+  s_.LineX = L + std::clamp(s_.RoutineDepth, 1, kMostNestedRoutines) * I;
   // The reader's heading lines are the routines it listed; only without
   // them do the declarations decide (a nested function may share a
   // method's header).
@@ -733,7 +740,7 @@ void IndentationRules::DeclarationColumn(const WordAround &w) {
   if (first && s_.InDeclaration == 0 && s_.Brackets <= 0 && !inStatements &&
       IsOneOf(lw, "var", "const")) {
     // A nested routine's declarations stand at its own header's level.
-    s_.LineX = s_.RoutineDepth > 1 ? L + I : L;
+    s_.LineX = L + std::clamp(s_.RoutineDepth - 1, 0, kMostNestedRoutines) * I;
     // Its author may put a routine's declarations one step in from it.
     if (c_.AuthorIndented ? (s_.RoutineDepth > 0 || s_.Depth == 0)
                           : (s_.SectionsIndented && s_.RoutineDepth == 0))
@@ -789,8 +796,14 @@ void IndentationRules::BlockOpeningWord(const std::vector<LineWord> &words, int 
       }
       s_.AnonymousX = 0;
     }
-    if (nestedBodyIn && s_.Depth == 1) {
-      s_.Shift.Set(1, std::max(s_.Shift.Get(1), I));
+    // A routine nested in a nested one has its body under its own header,
+    // as the first level's is under its.
+    const int nestedShift =
+        first && IsOneOf(lw, "begin", "asm") && s_.Depth == 1 && s_.RoutineDepth > 1
+            ? (std::min(s_.RoutineDepth, kMostNestedRoutines + 1) - 2) * I + (nestedBodyIn ? I : 0)
+            : 0;
+    if (nestedShift > 0) {
+      s_.Shift.Set(1, std::max(s_.Shift.Get(1), nestedShift));
       s_.LineX = BlockColumn();
       s_.NextLineX = s_.LineX + I;
     }

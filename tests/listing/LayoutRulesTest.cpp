@@ -421,6 +421,11 @@ TEST(IndentationRules, LinesStandUnderWhatGovernsThem) {
         "end;"},
        {100, 100, 140, 140, 180, 140, 140, 180, 140, 140, 180, 220,
         260, 220, 140, 140, 140, 140, 140, 140, 100, 100, 140, 140}},
+      {"a routine nested in a nested routine stands, with its declarations and body, one step "
+       "further in",
+       {"implementation", "procedure A;", "procedure B;", "procedure C;", "var", "x: integer;",
+        "begin", "end;", "begin", "end;", "begin", "end;"},
+       {100, 100, 140, 180, 180, 220, 180, 180, 140, 140, 140, 140}},
       {"a generic parameter's record constraint opens no record",
        {"interface", "type", "TA = class", "class function R<T: record >(a: T): T;", "end;",
         "implementation", "class function TA.R<T>(a: T): T;", "begin", "end;"},
