@@ -15,7 +15,7 @@
 #   - what a hostile unit may hold for the names' reader and the web page:
 #     include files that each include the next twice, 25 deep; a condition
 #     and an expression in 200,000 brackets; a line of 200,000 names; one
-#     name declared 100,000 times; 50,000 nested case statements as a web
+#     name declared 100,000 times; 50,000 text blocks; 50,000 nested case statements as a web
 #     page. Each should print in seconds, saying what it left out.
 # Usage: bench/worst-cases.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
@@ -95,6 +95,9 @@ write("names/names.pas", "unit Names;\ninterface\nvar " + ", ".join(f"a{i}" for 
       ";\nend;\nend.\n")
 write("same/same.pas", "unit Same;\ninterface\nimplementation\n" +
       "procedure P;\nbegin\n  P;\nend;\n" * 100000 + "end.\n")
+blocks = 50000
+write("textblocks/blocks.pas", "unit Blocks;\ninterface\nimplementation\nprocedure P;\nbegin\n" +
+      "  S := '''\n    a\n  ''';\n" * blocks + "end;\nend.\n")
 cases = 50000
 write("cases/cases.pas", "unit Cases;\ninterface\nimplementation\nprocedure P;\nbegin\n" +
       "case x of 1: " * cases + "x := 1" + "; end" * cases + ";\nend;\nend.\n")
@@ -126,4 +129,5 @@ measure "include bomb (2^25 copies), PDF" "$TOOL" "$WORK/bomb/bomb.pas" -o "$WOR
 measure "200,000 brackets in {\$IF} and code, PDF" "$TOOL" "$WORK/brackets/brackets.pas" -o "$WORK/brackets.pdf"
 measure "a line of 200,000 names, PDF" "$TOOL" "$WORK/names/names.pas" -o "$WORK/names.pdf"
 measure "one name declared 100,000 times, PDF" "$TOOL" "$WORK/same/same.pas" -o "$WORK/same.pdf"
+measure "50,000 text blocks, PDF" "$TOOL" "$WORK/textblocks/blocks.pas" -o "$WORK/blocks.pdf"
 measure "50,000 nested cases, web page" "$TOOL" "$WORK/cases/cases.pas" --format html -o "$WORK/cases-web"

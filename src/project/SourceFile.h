@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "platform/TextEncoding.h"
 
@@ -58,7 +59,8 @@ class MappedSourceFile {
 };
 MappedSourceFile MapSourceFile(const QString &path);
 
-// Calls onLine(QByteArrayView) for each line of text, without its line end.
+// Calls onLine(QByteArrayView) for each line of text, without its line end;
+// an onLine that returns a bool stops the lines at false.
 template <class OnLine>
 void ForEachLine(QByteArrayView text, OnLine &&onLine) {
   const char *p = text.data();
@@ -76,7 +78,11 @@ void ForEachLine(QByteArrayView text, OnLine &&onLine) {
     }
     const void *ret = std::memchr(p, '\r', size_t(feed - p));
     p = ret ? static_cast<const char *>(ret) : feed;
-    onLine(QByteArrayView(start, p - start));
+    if constexpr (std::is_same_v<std::invoke_result_t<OnLine &, QByteArrayView>, bool>) {
+      if (!onLine(QByteArrayView(start, p - start))) return;
+    } else {
+      onLine(QByteArrayView(start, p - start));
+    }
     if (p < end) p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
   }
 }

@@ -233,14 +233,13 @@ struct LineCarries {
 // The leading blanks of the line in `rest` that closes a text block of
 // `quotes` quotes; 0 when none does.
 int TextBlockIndent(QByteArrayView rest, int quotes) {
+  // Up to that line only: a unit of many text blocks was read to its end
+  // for each one.
   int indent = 0;
-  bool found = false;
   ForEachLine(rest, [&](QByteArrayView line) {
-    if (found) return;
     const qsizetype closer = TextBlockClosing(line, quotes);
-    if (closer < 0) return;
-    found = true;
-    indent = int(closer - quotes);
+    if (closer >= 0) indent = int(closer - quotes);
+    return closer < 0;
   });
   return indent;
 }
