@@ -174,6 +174,7 @@ class IndentationRules : public CodeWordRules {
  public:
   IndentationRules(LayoutState &state, const LayoutContext &context);
   void OnCodeWord(std::vector<LineWord> &words, int index, QByteArrayView trimmedLine) override;
+  int AmongStatements() const override { return InStatements() ? 1 : 0; }
 
  private:
   void OpenStatementBlock(int kind);

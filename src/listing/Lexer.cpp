@@ -130,6 +130,138 @@ QByteArrayView ReservedKey(QByteArrayView lw) {
   return lw;
 }
 
+// Directives that are names as well: "Write(t)" is a call and "Default"
+// a field, where "read FValue" and "procedure P; virtual;" are the
+// directives. Such a word prints reserved only where it stands as one.
+enum class Directive {
+  None,
+  Property,
+  Method,
+  Modifier,
+  On,
+  At,
+  Strict,
+  Sealed,
+  Helper,
+  Reference
+};
+
+Directive DirectiveOf(QByteArrayView key) {
+  static const std::array<std::pair<const char *, Directive>, 23> kWords{
+      {{"read", Directive::Property},
+       {"write", Directive::Property},
+       {"stored", Directive::Property},
+       {"default", Directive::Property},
+       {"nodefault", Directive::Property},
+       {"abstract", Directive::Method},
+       {"assembler", Directive::Method},
+       {"cdecl", Directive::Method},
+       {"dynamic", Directive::Method},
+       {"external", Directive::Method},
+       {"far", Directive::Method},
+       {"near", Directive::Method},
+       {"override", Directive::Method},
+       {"resident", Directive::Method},
+       {"virtual", Directive::Method},
+       {"out", Directive::Modifier},
+       {"absolute", Directive::Modifier},
+       {"on", Directive::On},
+       {"at", Directive::At},
+       {"strict", Directive::Strict},
+       {"sealed", Directive::Sealed},
+       {"helper", Directive::Helper},
+       {"reference", Directive::Reference}}};
+  for (const auto &[word, kind] : kWords)
+    if (key == word) return kind;
+  return Directive::None;
+}
+
+// Whether a word can start the name or value a directive takes ("read
+// FValue", "default 0", "out X"): "(" after "Write" makes it a call.
+bool StartsOperand(QByteArrayView lw) {
+  if (lw.isEmpty()) return false;
+  const char c = lw.front();
+  const bool operandStart = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                            c == '\'' || c == '#' || c == '$' || c == '-' || c == '&';
+  if (!operandStart) return false;
+  static const std::array<const char *, 17> kOperators{"and", "or", "xor",    "div",  "mod",  "shl",
+                                                       "shr", "in", "is",     "as",   "then", "do",
+                                                       "of",  "to", "downto", "else", "until"};
+  for (const char *op : kOperators)
+    if (lw == op) return false;
+  return true;
+}
+
+// Whether a directive word that is a name as well stands as a directive
+// here. Without the layout's rules to say where statements are, it does.
+bool DirectiveStands(const std::vector<LineWord> &words, int index, QByteArrayView lw,
+                     Directive kind, QByteArrayView trimmedLine, const CodeWordRules *rules) {
+  const int statements = rules ? rules->AmongStatements() : -1;
+  if (statements < 0) return true;
+  auto lowered = [&](int at) {
+    if (at < 0 || at >= int(words.size())) return QByteArray();
+    const QByteArray &text = words[size_t(at)].Text;
+    if (text == kSentinelWord) return QByteArray();
+    return LowerAscii(text);
+  };
+  // The code words around it: "; {$IFNDEF WINDOWS} cdecl {$ELSE}".
+  int before = index - 1, after = index + 1;
+  while (before >= 0 && words[size_t(before)].Lex != Lexeme::Code) --before;
+  while (after < int(words.size()) && words[size_t(after)].Lex != Lexeme::Code) ++after;
+  const QByteArray prev = lowered(before), next = lowered(after);
+  const bool first = index == 0;
+  switch (kind) {
+    case Directive::Property: {
+      // "property Read: Integer read Read write Read": the property's name
+      // and the field it reads are names.
+      const bool afterDirective = before >= 0 &&
+                                  words[size_t(before)].Kind == TokenClass::Reserved &&
+                                  DirectiveOf(prev) == Directive::Property;
+      if (statements || prev == "property" || afterDirective) return false;
+      QByteArray start = LowerAscii(trimmedLine.first(std::min<qsizetype>(trimmedLine.size(), 15)));
+      return start.startsWith("property ") || start.startsWith("class property") ||
+             StartsOperand(next) || lw.endsWith(';');
+    }
+    case Directive::Method: {
+      // After a heading's ";", or first on a line that goes on with a
+      // heading ("external name 'X';"), not a field's or a constant's name.
+      // "class abstract", "objcclass external": a class's own.
+      const bool afterMethodDirective = before >= 0 &&
+                                        words[size_t(before)].Kind == TokenClass::Reserved &&
+                                        DirectiveOf(prev) == Directive::Method;
+      return !statements &&
+             (prev.endsWith(';') || afterMethodDirective || prev == "class" ||
+              prev == "objcclass" || prev == "objcprotocol" || prev == "objccategory" ||
+              (first && !next.startsWith(':') && !next.startsWith(',') && !next.startsWith('=')));
+    }
+    case Directive::Modifier:
+      return !statements && StartsOperand(next);
+    case Directive::On: {
+      if (!statements) return false;
+      for (int k = index + 1; k < int(words.size()); ++k)
+        if (lowered(k) == "do") return true;
+      return false;
+    }
+    case Directive::At:
+      // "raise E at Address"
+      if (!statements) return false;
+      for (int k = index - 1; k >= 0; --k)
+        if (lowered(k) == "raise") return true;
+      return false;
+    case Directive::Strict:
+      return next == "private" || next == "protected";
+    case Directive::Sealed:
+      return prev == "class";
+    case Directive::Helper:
+      return next == "for";
+    case Directive::Reference:
+      return next == "to";
+    case Directive::None:
+      break;
+  }
+  return true;
+}
+
 // Whether the user's list of reserved words holds word, by length and
 // first letter before the bytes: every reserved word of a unit is looked up
 // in it, and the list (which the Reserved Words tab edits in place) has a
@@ -202,7 +334,10 @@ void ClassifyWord(std::vector<LineWord> &words, int index, QByteArrayView trimme
   // The rules may have grown the table; take the entry afresh.
   LineWord &entry = words[size_t(index)];
   const QByteArrayView key = ReservedKey(lw);
-  if (IsReservedCandidate(key) && InWordList(settings.ReserveWords, key)) {
+  const Directive directive = DirectiveOf(key);
+  if (IsReservedCandidate(key) && InWordList(settings.ReserveWords, key) &&
+      (directive == Directive::None ||
+       DirectiveStands(words, index, lw, directive, trimmedLine, rules))) {
     entry.Kind = TokenClass::Reserved;
     if (settings.Reserve == 1)
       entry.Text = entry.Text.toUpper();

@@ -75,6 +75,9 @@ class CodeWordRules {
     (void)lowered;
     return false;
   }
+  // Whether the word just passed stands among statements (inside a
+  // begin ... end): 1 yes, 0 no, -1 not known.
+  virtual int AmongStatements() const { return -1; }
 };
 
 // A lexed word of `WordsPart(line)` with `text` as its text, classed by

@@ -35,6 +35,7 @@ struct RulesLoweringApart : CodeWordRules {
   void OnCodeWord(std::vector<LineWord> &words, int index, QByteArrayView trimmed) override {
     rules.OnCodeWord(words, index, trimmed);
   }
+  int AmongStatements() const override { return rules.AmongStatements(); }
   IndentationRules &rules;
 };
 

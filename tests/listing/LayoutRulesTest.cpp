@@ -19,6 +19,7 @@ struct Laid {
   std::vector<int> xs;         // x of every line
   QStringList diagram;         // the lines drawn, without their pen
   QList<QByteArray> headings;  // "name|kind"
+  QList<QByteArray> reserved;  // each line's reserved words, lowered, blank-separated
   LayoutState state;
 };
 
@@ -59,6 +60,10 @@ Laid LayOut(const QList<QByteArray> &source, const LayoutRun &run = {}) {
     state.NextLineX = 0;
     IndentationRules rules(state, context);
     ClassifyLine(words, trimmed, settings, &rules);
+    QByteArrayList reserved;
+    for (const LineWord &w : words)
+      if (w.Kind == TokenClass::Reserved) reserved << w.Text.toLower();
+    laid.reserved << reserved.join(' ');
     if (run.blocks) DrawBlockMarks(canvas, state, y, kRow, context.IndentWidth);
     if (state.LineX == 0) state.LineX = context.LeftX;
     if (state.NextLineX == 0) state.NextLineX = state.LineX;
@@ -351,6 +356,41 @@ TEST(IndentationRules, HeadingsOfRealCodeStartAtTheMargin) {
 // What governs a line moves it: the body of "then", "else", "do" or a case
 // label one step in, a statement's later lines one step in, a type's end
 // whatever follows it; and no bracket runs through a line's text.
+TEST(IndentationRules, DirectivesThatAreNamesTooAreReservedOnlyAsDirectives) {
+  const struct {
+    const char *line;
+    const char *reserved;
+  } rows[] = {
+      {"unit u;", "unit"},
+      {"interface", ""},
+      {"type TA = class", "type class"},
+      {"strict private", "strict private"},
+      {"Read: Integer; Default: Integer;", ""},
+      {"property P: Integer read Read write Read default 0;", "property read write default"},
+      {"property Q: Integer", "property"},
+      {"read Read;", "read"},
+      {"procedure X(out A: Integer; Out: Integer); virtual; abstract;",
+       "procedure out virtual; abstract;"},
+      {"procedure Y; cdecl;", "procedure cdecl;"},
+      {"end;", "end;"},
+      {"implementation", ""},
+      {"procedure TA.X(out A: Integer; Out: Integer);", "procedure out"},
+      {"begin", "begin"},
+      {"Write(A); Read(Out); Default := 1; Virtual := At;", ""},
+      {"try", "try"},
+      {"except", "except"},
+      {"on E: Exception do raise E at Addr;", "on do raise at"},
+      {"end;", "end;"},
+      {"end;", "end;"},
+  };
+  QList<QByteArray> source, expected;
+  for (const auto &row : rows) {
+    source << row.line;
+    expected << row.reserved;
+  }
+  EXPECT_EQ(LayOut(source).reserved, expected);
+}
+
 TEST(IndentationRules, LinesStandUnderWhatGovernsThem) {
   const struct {
     const char *name;
