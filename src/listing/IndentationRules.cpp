@@ -191,6 +191,8 @@ bool IsBodiless(QByteArrayView line) {
 // Routines nested deeper than this stand no further in: the rows would run
 // off the width long before any such code.
 constexpr int kMostNestedRoutines = 8;
+// The open "if"s remembered for their "else"s: no code nests more.
+constexpr size_t kMostOpenIfs = 64;
 
 IndentationRules::IndentationRules(LayoutState &state, const LayoutContext &context)
     : s_(state), c_(context) {}
@@ -217,6 +219,7 @@ int IndentationRules::BlockColumn() const {
 // The innermost block has ended: what it was opened inside goes on.
 void IndentationRules::LeaveDepth() {
   if (s_.Depth <= 0) return;
+  s_.ForgetIfsFrom(s_.Depth);
   const int returnX = s_.BodyReturn.Get(s_.Depth);
   s_.BodyActive = returnX > 0;
   if (returnX > 0) s_.BodyReturnX = returnX;
@@ -370,6 +373,7 @@ void IndentationRules::EndOfLine(const std::vector<LineWord> &words, int index) 
   if (last.endsWith(';')) {
     // No "else" follows a ";": the "if"s of this level are done.
     s_.IfX.Set(s_.Depth, 0);
+    s_.ForgetIfsFrom(s_.Depth);
     if (s_.BodyActive) {
       s_.BodyActive = false;
       s_.NextLineX = s_.BodyReturnX;
@@ -460,6 +464,7 @@ void IndentationRules::RoutineHeading(std::vector<LineWord> &words, int index, Q
     s_.ClearMarks();
     s_.RoutineDepth = 0;
     s_.IfX.Clear();
+    s_.OpenIfs.clear();
     s_.TryX.Clear();
     s_.Blocks.Clear();
   }
@@ -814,11 +819,23 @@ void IndentationRules::BlockOpeningWord(const std::vector<LineWord> &words, int 
     }
   }
 
-  if (lw == "if" && !afterQuote) s_.IfX.Set(s_.Depth, s_.LineX);
+  if (lw == "if" && !afterQuote) {
+    s_.IfX.Set(s_.Depth, s_.LineX);
+    // Ifs nested without end in a hostile unit are not all remembered.
+    if (s_.OpenIfs.size() >= kMostOpenIfs) s_.OpenIfs.erase(s_.OpenIfs.begin());
+    s_.OpenIfs.push_back({s_.Depth, s_.LineX});
+  }
   if (lw == "else" && !afterQuote) {
-    // An "if" of this level takes it; with none, inside a case statement,
-    // it is the case's own "else" and stands with its labels.
-    if (const int x = s_.IfX.Get(s_.Depth); x > 0) {
+    // The innermost open "if" of this level takes it; with none, inside a
+    // case statement, it is the case's own "else" and stands with its labels.
+    int innermost = 0;
+    if (!s_.OpenIfs.empty() && s_.OpenIfs.back().Depth == s_.Depth) {
+      innermost = s_.OpenIfs.back().X;
+      s_.OpenIfs.pop_back();
+    }
+    if (innermost > 0) {
+      s_.LineX = innermost;
+    } else if (const int x = s_.IfX.Get(s_.Depth); x > 0) {
       s_.LineX = x;
     } else if (s_.Depth > 0 && s_.Blocks.Get(s_.Depth) == kCaseBlock) {
       s_.LineX = BlockColumn() + I;
@@ -874,6 +891,7 @@ void IndentationRules::BlockEndWord(const WordAround &w) {
     s_.LineX = BlockColumn();
     s_.TryX.Set(s_.Depth, 0);
     s_.IfX.Set(s_.Depth, 0);
+    s_.ForgetIfsFrom(s_.Depth);
     s_.NextLineX = s_.LineX;
     LeaveDepth();
     if (s_.Depth == 0) {

@@ -73,6 +73,18 @@ struct LayoutState {
   bool CaseMode = false;
   int CaseX = 0;
   DepthTable IfX;
+  // The "if"s whose statements are still open, innermost last, each at its
+  // depth and x: an "else" is the innermost one's, so that in "if a then
+  // if b then x else y else z" the second "else" stands under "if a".
+  struct OpenIf {
+    int Depth = 0, X = 0;
+    friend bool operator==(const OpenIf &, const OpenIf &) = default;
+  };
+  std::vector<OpenIf> OpenIfs;
+  // Forgets the "if"s at depth or deeper: their statements have ended.
+  void ForgetIfsFrom(int depth) {
+    while (!OpenIfs.empty() && OpenIfs.back().Depth >= depth) OpenIfs.pop_back();
+  }
   DepthTable TryX;
   // What opened the block at each depth (BlockKind), so that "until"
   // closes its own "repeat" and a record's "end" its variant part too.
