@@ -117,6 +117,11 @@ Resolver::Heading Resolver::ReadHeading(Sym *routine, Scope *params) {
         ++pos_;
         continue;
       }
+      // Free Pascal's "class operator TVec2.+(...)": the sign after the type.
+      if (h.kind == XrefKind::Operator && Is(".") && Has(pos_ + 1) && !IsAt(pos_ + 1, "(")) {
+        ++pos_;
+        h.nameParts.push_back(pos_++);
+      }
       break;
     }
   }
@@ -224,10 +229,16 @@ void Resolver::ReadRoutine(Scope *scope, Level level) {
   // "TList<T>.TItem.Add": a generic class's parameters come between its
   // name and the dot (read as a routine of its own, the method's calls
   // linked to its body).
+  // Free Pascal's "class operator TVec2.+(...)" is qualified by its type too.
+  const bool operatorHeading = IsAt(probe - 1, "operator");
   while (T(probe).kind == TokKind::Ident && level != Level::Interface) {
     const size_t dot = IsAt(probe + 1, "<") ? SkipAngles(probe + 1) : probe + 1;
-    if (!IsAt(dot, ".") || T(dot + 1).kind != TokKind::Ident) break;
+    if (!IsAt(dot, ".")) break;
+    const bool signAfter =
+        operatorHeading && T(dot + 1).kind != TokKind::Ident && !IsAt(dot + 1, "(");
+    if (T(dot + 1).kind != TokKind::Ident && !signAfter) break;
     qualifiers.push_back(probe);
+    if (signAfter) break;
     probe = dot + 1;
   }
   if (!qualifiers.empty()) {

@@ -92,6 +92,12 @@ TEST(CrossReferences, ScopeRulesTable) {
        " Queue(nil, procedure var Id: Integer; begin Id := 2; Run end);\n"
        " Call(function(Id: Integer): Integer begin Result := Id end, Id);\n Id := 3;\nend;\nend.\n",
        {"6:TRec->a:3", "9:TRec->a:3", "10:Bump->a:3", "12:Run->a:7", "13:Id->a:4", "14:Id->a:4"}},
+      {"Free Pascal's class operator is implemented under its type and sign",
+       "unit a;\ninterface\ntype TV = record X: Integer;\n class operator +(const a, b: TV) r: "
+       "TV;\n"
+       " end;\nimplementation\nclass operator TV.+(const a, b: TV) r: TV;\nbegin r.X := a.X end;\n"
+       "end.\n",
+       {"4:TV->a:3", "4:TV->a:3", "7:TV->a:3", "7:TV->a:3", "7:TV->a:3"}},
       {"an inline variable ends with its block, a loop's with its loop",
        "unit a;\ninterface\nvar X: Integer;\nimplementation\nprocedure P;\nbegin\n X := 0;\n"
        " begin\n  var X := 'a';\n  X := 'b';\n end;\n X := 2;\n for var X := 1 to 2 do X := 3;\n"
