@@ -85,6 +85,14 @@ int RunRoutinesCommand(const Options &options, QTextStream &out, QTextStream &er
   Open(opened, options, messages);
   if (messages.reported) return kExitMessage;
   ProjectModel &model = opened.model;
+  // A program written whole in its project file lists its own routines, as
+  // its printing does.
+  if (model.Units.isEmpty() && model.ProjectLoaded && options.unitName.isEmpty()) {
+    ReaderContext ctx{model, ReadChoicesOf(opened.settings), messages, options.includeUses, true};
+    ClearForOpen(model);
+    ParsePas(ctx, options.file);
+    if (messages.reported) return kExitMessage;
+  }
   if (model.Units.isEmpty()) {
     Report(err, options.file + QStringLiteral(" lists no units."));
     return kExitMessage;

@@ -464,6 +464,19 @@ int PrintSession::Run() {
   ResolveAheadOfReading();
   OpenGivenFile(ctx_, options_, options_.file);
   if (messages_.reported) return kExitMessage;
+  // A program written whole in its project file ("uses SysUtils;" and its
+  // own routines) is printed as the program it is, as a unit's file would
+  // be: refused, it could only be had as the plain project document.
+  if (model_.ProjectLoaded && model_.Units.isEmpty() && options_.unitName.isEmpty() &&
+      options_.document != u"project") {
+    QString note = NoUnits();
+    note.replace(QStringLiteral(" --document project prints the project file."),
+                 QStringLiteral(" It is printed as a program of its own."));
+    messages_.Note(note);
+    ClearForOpen(model_);
+    ParsePas(ctx_, options_.file);
+    if (messages_.reported) return kExitMessage;
+  }
   if (BeforeLayout) BeforeLayout();
   if (options_.format == u"html") return RunWeb();
   if (options_.all) return RunAll();

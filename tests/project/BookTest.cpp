@@ -417,30 +417,38 @@ TEST_F(Book, BookmarksAndLinksFindTheirPageOnASheetOfSeveral) {
   }
 }
 
-TEST_F(Book, ProjectWithoutUnitsIsRefused) {
+TEST_F(Book, AProgramWithoutUnitsIsPrintedAsItsOwn) {
+  // A program written whole in its project file prints as the program it
+  // is (its routines listed and indexed), with a word on why no unit is
+  // there; refused, it could only be had as the plain project document.
   QFile project(dir.filePath("empty.dpr"));
   ASSERT_TRUE(project.open(QIODevice::WriteOnly));
-  project.write("program Empty;\nbegin\nend.\n");
+  project.write("program Empty;\nprocedure Shoot;\nbegin\nend;\nbegin\n  Shoot;\nend.\n");
   project.close();
   const QString pdf = dir.filePath("empty.pdf");
   const auto run = RunPrintTool({project.fileName(), "--all", "-o", pdf});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.trimmed(), "scrivane-print: " + project.fileName() +
-                                   " lists no units. --document project prints the project file.");
-  EXPECT_FALSE(QFileInfo::exists(pdf));
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.startsWith("scrivane-print: warning: " + project.fileName() +
+                                 " lists no units. It is printed as a program of its own."))
+      << run.err.toStdString();
+  const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
+  EXPECT_TRUE(text.contains("procedure Shoot")) << text.toStdString();
   // Units named but found nowhere (their search path is in a build script):
-  // the message says which, rather than that there are none.
+  // the word says which, rather than that there are none.
   QFile demo(dir.filePath("blur.dpr"));
   ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
   demo.write("program blur;\nuses agg_basics, agg_ctrl, agg_color, agg_blur;\nbegin\nend.\n");
   demo.close();
-  const auto named = RunPrintTool({demo.fileName(), "--all", "-o", pdf});
-  EXPECT_EQ(named.status, 1);
-  EXPECT_EQ(named.err.trimmed(),
-            "scrivane-print: " + demo.fileName() +
-                " lists no units: none of those its uses clause names (agg_basics, agg_ctrl, "
-                "agg_color and 1 more) is in its folder or on a search path it declares. "
-                "--document project prints the project file.");
+  const auto named = RunPrintTool({demo.fileName(), "-o", pdf});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_TRUE(named.err.startsWith(
+      "scrivane-print: warning: " + demo.fileName() +
+      " lists no units: none of those its uses clause names (agg_basics, agg_ctrl, "
+      "agg_color and 1 more) is in its folder or on a search path it declares. It is printed "
+      "as a program of its own."))
+      << named.err.toStdString();
+  // The project document stays the plain project file.
+  EXPECT_EQ(RunPrintTool({demo.fileName(), "--document", "project", "-o", pdf}).status, 0);
 }
 
 // The rows of a page as printed: the number beside each (empty for none)
