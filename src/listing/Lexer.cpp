@@ -147,7 +147,7 @@ enum class Directive {
 };
 
 Directive DirectiveOf(QByteArrayView key) {
-  static const std::array<std::pair<const char *, Directive>, 23> kWords{
+  static constexpr std::array<std::pair<std::string_view, Directive>, 23> kWords{
       {{"read", Directive::Property},
        {"write", Directive::Property},
        {"stored", Directive::Property},
@@ -171,8 +171,10 @@ Directive DirectiveOf(QByteArrayView key) {
        {"sealed", Directive::Sealed},
        {"helper", Directive::Helper},
        {"reference", Directive::Reference}}};
+  // Every reserved word of a unit asks: the sizes differ first.
+  const std::string_view asked(key.data(), size_t(key.size()));
   for (const auto &[word, kind] : kWords)
-    if (key == word) return kind;
+    if (asked == word) return kind;
   return Directive::None;
 }
 
@@ -196,6 +198,7 @@ bool StartsOperand(QByteArrayView lw) {
 // here. Without the layout's rules to say where statements are, it does.
 bool DirectiveStands(const std::vector<LineWord> &words, int index, QByteArrayView lw,
                      Directive kind, QByteArrayView trimmedLine, const CodeWordRules *rules) {
+  if (kind == Directive::None) return true;
   const int statements = rules ? rules->AmongStatements() : -1;
   if (statements < 0) return true;
   auto lowered = [&](int at) {
@@ -334,10 +337,8 @@ void ClassifyWord(std::vector<LineWord> &words, int index, QByteArrayView trimme
   // The rules may have grown the table; take the entry afresh.
   LineWord &entry = words[size_t(index)];
   const QByteArrayView key = ReservedKey(lw);
-  const Directive directive = DirectiveOf(key);
   if (IsReservedCandidate(key) && InWordList(settings.ReserveWords, key) &&
-      (directive == Directive::None ||
-       DirectiveStands(words, index, lw, directive, trimmedLine, rules))) {
+      DirectiveStands(words, index, lw, DirectiveOf(key), trimmedLine, rules)) {
     entry.Kind = TokenClass::Reserved;
     if (settings.Reserve == 1)
       entry.Text = entry.Text.toUpper();
