@@ -350,6 +350,7 @@ void IndentationRules::EndOfLine(const std::vector<LineWord> &words, int index) 
     base = s_.StatementX;
     next = s_.StatementNextX;
   }
+  if (last == "else" && elseIfX_ > 0) base = elseIfX_;
   const bool caseLabel = last == ":" && s_.Depth > 0 && s_.Blocks.Get(s_.Depth) == kCaseBlock;
   if (!caseElse_ && (IsOneOf(last, "then", "else", "do") || caseLabel)) {
     if (!s_.BodyActive) {
@@ -451,10 +452,17 @@ void IndentationRules::RoutineHeading(std::vector<LineWord> &words, int index, Q
   // The reader's heading lines are the routines it listed; only without
   // them do the declarations decide (a nested function may share a
   // method's header).
-  const bool declared = c_.RoutineHeadingLines
-                            ? c_.RoutineHeadingLines->contains(trimmedLine)
-                            : c_.DeclaredRoutines && c_.DeclaredRoutines->contains(
-                                                         DeclarationKeyOfHeading(trimmedLine));
+  // A routine listed at the outer level met inside a block that never
+  // closed ("{$ifdef A} begin ... {$endif} {$ifdef B} begin ... {$endif}
+  // end;") starts at the margin too: the rest of the unit printed nested,
+  // without its bookmarks. A nested routine's heading stands outside any
+  // block and keeps its place.
+  const bool declared =
+      (c_.RoutineHeadingLines ? c_.RoutineHeadingLines->contains(trimmedLine)
+                              : c_.DeclaredRoutines && c_.DeclaredRoutines->contains(
+                                                           DeclarationKeyOfHeading(trimmedLine))) ||
+      (s_.Depth > 0 && c_.ImplementationHeadingLines &&
+       c_.ImplementationHeadingLines->contains(trimmedLine));
   if (declared) {
     if (s_.Depth != 0 || s_.RoutineDepth != 0) s_.HeadingsInsideBlocks += 1;
     s_.BlankBefore = true;
@@ -723,6 +731,14 @@ void IndentationRules::RoutineHeaderWord(std::vector<LineWord> &words, int index
   if (s_.AwaitingBody)
     for (const char c : lw)
       s_.HeaderParens += c == '(' ? 1 : c == ')' && s_.HeaderParens > 0 ? -1 : 0;
+  // A routine the reader listed, met inside a type's block that never
+  // closed ("{$ifdef FPC} TA = class(TB) {$endif} {$ifdef DELPHI} TA =
+  // class(TC) {$endif} ... end;" opens two, ends one): the block ends
+  // there, or no routine after it had its heading, bookmark or index row.
+  if (startsHeader && s_.InImplementation && s_.InDeclaration != 0 &&
+      ((c_.RoutineHeadingLines && c_.RoutineHeadingLines->contains(trimmedLine)) ||
+       (c_.ImplementationHeadingLines && c_.ImplementationHeadingLines->contains(trimmedLine))))
+    s_.InDeclaration = 0;
   if (startsHeader && s_.InImplementation && s_.InDeclaration == 0)
     RoutineHeading(words, index, lw, header, *parts, trimmedLine);
 }
@@ -833,16 +849,25 @@ void IndentationRules::BlockOpeningWord(const std::vector<LineWord> &words, int 
       innermost = s_.OpenIfs.back().X;
       s_.OpenIfs.pop_back();
     }
+    int x = 0;
     if (innermost > 0) {
-      s_.LineX = innermost;
-    } else if (const int x = s_.IfX.Get(s_.Depth); x > 0) {
-      s_.LineX = x;
+      x = innermost;
+    } else if (const int atDepth = s_.IfX.Get(s_.Depth); atDepth > 0) {
+      x = atDepth;
     } else if (s_.Depth > 0 && s_.Blocks.Get(s_.Depth) == kCaseBlock) {
-      s_.LineX = BlockColumn() + I;
+      x = BlockColumn() + I;
       caseElse_ = true;
     } else if (const int highest = s_.IfX.HighestSet(); highest > 0) {
-      s_.LineX = highest;
+      x = highest;
     }
+    // An "else" that ends a line of the "then" branch ("Result := B else")
+    // leaves that line where it stands, one step in: moved to the "if"'s
+    // column it read as a statement no "if" governs. The branch after it
+    // stands under its "if" (EndOfLine).
+    if (x > 0 && (first || prev == "end" || caseElse_))
+      s_.LineX = x;
+    else if (x > 0)
+      elseIfX_ = x;
     s_.CaseMode = false;
   }
   if (lw == "repeat" && !afterQuote) {

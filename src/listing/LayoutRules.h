@@ -174,6 +174,9 @@ struct LayoutContext {
   const QList<QByteArray> *DeclaredRoutines = nullptr;
   // Lines that start a listed routine (the reader's RoutineHeadingLines).
   const LineTextSet *RoutineHeadingLines = nullptr;
+  // Lines that start a listed routine the interface does not declare (the
+  // reader's ImplementationHeadingLines).
+  const LineTextSet *ImplementationHeadingLines = nullptr;
   // The line starts a line of the file that its author indented deeper than
   // the line before.
   bool AuthorIndented = false;
@@ -241,6 +244,7 @@ class IndentationRules : public CodeWordRules {
   bool bodyLine_ = false;  // this line is the first of a governed body
   int bodyX_ = 0;
   bool caseElse_ = false;          // this line holds a case statement's "else"
+  int elseIfX_ = 0;                // x of the "if" of an "else" that ends this line, not starts it
   bool lineStartsHeader_ = false;  // this line starts a routine's header
   bool directiveLine_ = false;     // this line holds a declaration's directives
   bool anonymousOnLine_ = false;   // an anonymous method's header stands after its start

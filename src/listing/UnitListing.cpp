@@ -389,6 +389,7 @@ std::vector<std::pair<QByteArray, QByteArray>> UnitListingRenderer::ClassLine(
   context.Settings = &settings_;
   context.DeclaredRoutines = &model_.DeclaredRoutines;
   context.RoutineHeadingLines = &model_.RoutineHeadingLines;
+  context.ImplementationHeadingLines = &model_.ImplementationHeadingLines;
   context.AuthorIndented = startsFileLine_ && fileIndex_ == 0 && fileLine_ > 0 &&
                            size_t(fileLine_) < model_.IndentedDeeper.size() &&
                            model_.IndentedDeeper[size_t(fileLine_)];

@@ -7,6 +7,7 @@
 #include "listing/Lexer.h"
 #include "print/PageCanvas.h"
 #include "print/VirtualPrinter.h"
+#include "project/LineTextSet.h"
 
 using namespace scrivane;
 
@@ -25,6 +26,8 @@ struct Laid {
 
 struct LayoutRun {
   QList<QByteArray> declared;
+  // Outer routines the reader listed that the interface does not declare.
+  QList<QByteArray> listedInImplementation;
   bool selectedOnly = false;
   bool blocks = true;
 };
@@ -42,6 +45,10 @@ Laid LayOut(const QList<QByteArray> &source, const LayoutRun &run = {}) {
   context.SelectedOnly = run.selectedOnly;
   context.Settings = &settings;
   context.DeclaredRoutines = &run.declared;
+  const LineList listedLines(run.listedInImplementation);
+  LineTextSet listed;
+  for (qsizetype i = 0; i < listedLines.size(); ++i) listed.insertLineOf(listedLines, i);
+  context.ImplementationHeadingLines = &listed;
   context.OnRoutineHeading = [&](const QByteArray &name, const QByteArray &kind) {
     laid.headings << name + '|' + kind;
   };
@@ -391,6 +398,26 @@ TEST(IndentationRules, DirectivesThatAreNamesTooAreReservedOnlyAsDirectives) {
   EXPECT_EQ(LayOut(source).reserved, expected);
 }
 
+TEST(IndentationRules, AListedRoutineEndsBlocksThatNeverClosed) {
+  // {$ifdef} branches that each open a block the one "end" closes once:
+  // the routines the reader listed after them still start at the margin,
+  // each with its heading, where before the rest of the unit printed
+  // inside the open block with no bookmark.
+  LayoutRun run;
+  // As the reader keeps them: normalised lines.
+  run.listedInImplementation = {NormaliseLine("function First: Integer;"), "procedure Second;"};
+  const Laid laid =
+      LayOut({"implementation", "function Dir: string;", "{$ifdef A}", "begin", "{$endif}",
+              "{$ifdef B}", "begin", "{$endif}", "end;", "function First: Integer;", "begin",
+              "end;", "type", "{$ifdef A} TA = class(TB) {$endif}",
+              "{$ifdef B} TA = class(TC) {$endif}", "end;", "procedure Second;", "begin", "end;"},
+             run);
+  EXPECT_EQ(laid.headings,
+            (QList<QByteArray>{"Dir|function", "First|function", "Second|procedure"}));
+  EXPECT_EQ(laid.xs[9], 100);   // function First
+  EXPECT_EQ(laid.xs[16], 100);  // procedure Second
+}
+
 TEST(IndentationRules, LinesStandUnderWhatGovernsThem) {
   const struct {
     const char *name;
@@ -470,6 +497,9 @@ TEST(IndentationRules, LinesStandUnderWhatGovernsThem) {
        {"implementation", "procedure A;", "begin", "if a then", "if b then", "x", "else", "y",
         "else", "z;", "if c then begin", "if d then", "w", "end", "else", "v;", "end;"},
        {100, 100, 140, 180, 220, 260, 220, 260, 180, 220, 180, 220, 260, 180, 180, 220, 140}},
+      {"an else that ends the then branch's line leaves that line in its place",
+       {"implementation", "procedure A;", "begin", "if a then", "x else", "y;", "z;", "end;"},
+       {100, 100, 140, 180, 220, 220, 180, 140}},
       {"a generic parameter's record constraint opens no record",
        {"interface", "type", "TA = class", "class function R<T: record >(a: T): T;", "end;",
         "implementation", "class function TA.R<T>(a: T): T;", "begin", "end;"},

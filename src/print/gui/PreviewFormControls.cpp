@@ -1,6 +1,7 @@
 // The preview window's controls: toolbar, page boxes, page menu, status bar.
 #include <QAction>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -196,7 +197,13 @@ void PreviewWindow::BuildControls() {
   auto *statusLayout = new QHBoxLayout(statusRow);
   statusLayout->setContentsMargins(0, 0, 0, 0);
   statusLayout->setSpacing(2);
-  const int widths[3] = {100, 100, 50};
+  // Wide enough for the longest each shows in the window's font: a fixed
+  // 100 pixels cut "Page 1 of at least 2" to "Page 1 of at lea".
+  const QFontMetrics metrics(statusRow->font());
+  const int padding = 2 * metrics.horizontalAdvance(u'0') + 8;
+  const int widths[3] = {
+      metrics.horizontalAdvance(QStringLiteral(" Sheet 99999 of at least 99999")) + padding,
+      std::max(100, metrics.horizontalAdvance(QStringLiteral("Zoom = 1000%")) + padding), 50};
   for (int i = 0; i < 3; ++i) {
     auto *panel = new QLabel(statusRow);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
