@@ -731,13 +731,14 @@ void IndentationRules::RoutineHeaderWord(std::vector<LineWord> &words, int index
   if (s_.AwaitingBody)
     for (const char c : lw)
       s_.HeaderParens += c == '(' ? 1 : c == ')' && s_.HeaderParens > 0 ? -1 : 0;
-  // A routine the reader listed, met inside a type's block that never
-  // closed ("{$ifdef FPC} TA = class(TB) {$endif} {$ifdef DELPHI} TA =
-  // class(TC) {$endif} ... end;" opens two, ends one): the block ends
+  // A routine the interface declares, met inside a type's block that
+  // never closed ("{$ifdef FPC} TA = class(TB) {$endif} {$ifdef DELPHI}
+  // TA = class(TC) {$endif} ... end;" opens two, ends one): the block ends
   // there, or no routine after it had its heading, bookmark or index row.
-  if (startsHeader && s_.InImplementation && s_.InDeclaration != 0 &&
-      ((c_.RoutineHeadingLines && c_.RoutineHeadingLines->contains(trimmedLine)) ||
-       (c_.ImplementationHeadingLines && c_.ImplementationHeadingLines->contains(trimmedLine))))
+  // (A method declared in a class of the implementation may read as a
+  // routine the implementation lists: ptc's objcclass methods do.)
+  if (startsHeader && s_.InImplementation && s_.InDeclaration != 0 && c_.RoutineHeadingLines &&
+      c_.RoutineHeadingLines->contains(trimmedLine))
     s_.InDeclaration = 0;
   if (startsHeader && s_.InImplementation && s_.InDeclaration == 0)
     RoutineHeading(words, index, lw, header, *parts, trimmedLine);

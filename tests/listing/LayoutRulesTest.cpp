@@ -26,8 +26,9 @@ struct Laid {
 
 struct LayoutRun {
   QList<QByteArray> declared;
-  // Outer routines the reader listed that the interface does not declare.
-  QList<QByteArray> listedInImplementation;
+  // Outer routines the reader listed, those the interface declares (when
+  // any is given, they stand for `declared`) and those it does not.
+  QList<QByteArray> listedDeclared, listedInImplementation;
   bool selectedOnly = false;
   bool blocks = true;
 };
@@ -45,10 +46,12 @@ Laid LayOut(const QList<QByteArray> &source, const LayoutRun &run = {}) {
   context.SelectedOnly = run.selectedOnly;
   context.Settings = &settings;
   context.DeclaredRoutines = &run.declared;
-  const LineList listedLines(run.listedInImplementation);
-  LineTextSet listed;
+  const LineList listedLines(run.listedInImplementation), declaredLines(run.listedDeclared);
+  LineTextSet listed, declared;
   for (qsizetype i = 0; i < listedLines.size(); ++i) listed.insertLineOf(listedLines, i);
+  for (qsizetype i = 0; i < declaredLines.size(); ++i) declared.insertLineOf(declaredLines, i);
   context.ImplementationHeadingLines = &listed;
+  if (!run.listedDeclared.isEmpty()) context.RoutineHeadingLines = &declared;
   context.OnRoutineHeading = [&](const QByteArray &name, const QByteArray &kind) {
     laid.headings << name + '|' + kind;
   };
@@ -402,10 +405,12 @@ TEST(IndentationRules, AListedRoutineEndsBlocksThatNeverClosed) {
   // {$ifdef} branches that each open a block the one "end" closes once:
   // the routines the reader listed after them still start at the margin,
   // each with its heading, where before the rest of the unit printed
-  // inside the open block with no bookmark.
+  // inside the open block with no bookmark. A type left open ends only
+  // at a routine the interface declares.
   LayoutRun run;
   // As the reader keeps them: normalised lines.
-  run.listedInImplementation = {NormaliseLine("function First: Integer;"), "procedure Second;"};
+  run.listedInImplementation = {NormaliseLine("function First: Integer;")};
+  run.listedDeclared = {NormaliseLine("function Dir: string;"), "procedure Second;"};
   const Laid laid =
       LayOut({"implementation", "function Dir: string;", "{$ifdef A}", "begin", "{$endif}",
               "{$ifdef B}", "begin", "{$endif}", "end;", "function First: Integer;", "begin",
