@@ -661,6 +661,23 @@ void IndentationRules::SectionWord(const WordAround &w) {
       s_.LineX = L;
       s_.NextLineX = L;
       s_.BlankBefore = true;
+      // A section starts outside every block: one left open before it (by
+      // {$ifdef} branches that each open one, in an include file read in
+      // both sections) kept every type after it open, and no routine of
+      // the implementation had its heading, bookmark or index row.
+      if (lw == "implementation" && (s_.Depth != 0 || s_.InDeclaration != 0)) {
+        s_.Depth = 0;
+        s_.InDeclaration = 0;
+        s_.RoutineDepth = 0;
+        s_.AwaitingBody = false;
+        s_.ClearMarks();
+        s_.Blocks.Clear();
+        s_.Shift.Clear();
+        s_.BodyReturn.Clear();
+        s_.IfX.Clear();
+        s_.OpenIfs.clear();
+        s_.TryX.Clear();
+      }
     }
     if (IsOneOf(lw, "initialization", "finalization")) {
       s_.LineX = L;
@@ -731,15 +748,6 @@ void IndentationRules::RoutineHeaderWord(std::vector<LineWord> &words, int index
   if (s_.AwaitingBody)
     for (const char c : lw)
       s_.HeaderParens += c == '(' ? 1 : c == ')' && s_.HeaderParens > 0 ? -1 : 0;
-  // A routine the interface declares, met inside a type's block that
-  // never closed ("{$ifdef FPC} TA = class(TB) {$endif} {$ifdef DELPHI}
-  // TA = class(TC) {$endif} ... end;" opens two, ends one): the block ends
-  // there, or no routine after it had its heading, bookmark or index row.
-  // (A method declared in a class of the implementation may read as a
-  // routine the implementation lists: ptc's objcclass methods do.)
-  if (startsHeader && s_.InImplementation && s_.InDeclaration != 0 && c_.RoutineHeadingLines &&
-      c_.RoutineHeadingLines->contains(trimmedLine))
-    s_.InDeclaration = 0;
   if (startsHeader && s_.InImplementation && s_.InDeclaration == 0)
     RoutineHeading(words, index, lw, header, *parts, trimmedLine);
 }

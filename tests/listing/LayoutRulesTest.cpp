@@ -26,9 +26,8 @@ struct Laid {
 
 struct LayoutRun {
   QList<QByteArray> declared;
-  // Outer routines the reader listed, those the interface declares (when
-  // any is given, they stand for `declared`) and those it does not.
-  QList<QByteArray> listedDeclared, listedInImplementation;
+  // Outer routines the reader listed that the interface does not declare.
+  QList<QByteArray> listedInImplementation;
   bool selectedOnly = false;
   bool blocks = true;
 };
@@ -46,12 +45,10 @@ Laid LayOut(const QList<QByteArray> &source, const LayoutRun &run = {}) {
   context.SelectedOnly = run.selectedOnly;
   context.Settings = &settings;
   context.DeclaredRoutines = &run.declared;
-  const LineList listedLines(run.listedInImplementation), declaredLines(run.listedDeclared);
-  LineTextSet listed, declared;
+  const LineList listedLines(run.listedInImplementation);
+  LineTextSet listed;
   for (qsizetype i = 0; i < listedLines.size(); ++i) listed.insertLineOf(listedLines, i);
-  for (qsizetype i = 0; i < declaredLines.size(); ++i) declared.insertLineOf(declaredLines, i);
   context.ImplementationHeadingLines = &listed;
-  if (!run.listedDeclared.isEmpty()) context.RoutineHeadingLines = &declared;
   context.OnRoutineHeading = [&](const QByteArray &name, const QByteArray &kind) {
     laid.headings << name + '|' + kind;
   };
@@ -401,26 +398,25 @@ TEST(IndentationRules, DirectivesThatAreNamesTooAreReservedOnlyAsDirectives) {
   EXPECT_EQ(LayOut(source).reserved, expected);
 }
 
-TEST(IndentationRules, AListedRoutineEndsBlocksThatNeverClosed) {
-  // {$ifdef} branches that each open a block the one "end" closes once:
-  // the routines the reader listed after them still start at the margin,
+TEST(IndentationRules, BlocksThatNeverClosedEndAtTheImplementationOrAListedRoutine) {
+  // {$ifdef} branches that each open a block or a type the one "end"
+  // closes once: the implementation starts outside every block, and a
+  // routine the reader listed after such a block starts at the margin,
   // each with its heading, where before the rest of the unit printed
-  // inside the open block with no bookmark. A type left open ends only
-  // at a routine the interface declares.
+  // inside the open block with no bookmark.
   LayoutRun run;
   // As the reader keeps them: normalised lines.
   run.listedInImplementation = {NormaliseLine("function First: Integer;")};
-  run.listedDeclared = {NormaliseLine("function Dir: string;"), "procedure Second;"};
   const Laid laid =
-      LayOut({"implementation", "function Dir: string;", "{$ifdef A}", "begin", "{$endif}",
-              "{$ifdef B}", "begin", "{$endif}", "end;", "function First: Integer;", "begin",
-              "end;", "type", "{$ifdef A} TA = class(TB) {$endif}",
-              "{$ifdef B} TA = class(TC) {$endif}", "end;", "procedure Second;", "begin", "end;"},
+      LayOut({"interface", "type", "{$ifdef A} TA = class(TB) {$endif}",
+              "{$ifdef B} TA = class(TC) {$endif}", "end;", "implementation",
+              "function Dir: string;", "{$ifdef A}", "begin", "{$endif}", "{$ifdef B}", "begin",
+              "{$endif}", "end;", "function First: Integer;", "begin", "end;"},
              run);
-  EXPECT_EQ(laid.headings,
-            (QList<QByteArray>{"Dir|function", "First|function", "Second|procedure"}));
-  EXPECT_EQ(laid.xs[9], 100);   // function First
-  EXPECT_EQ(laid.xs[16], 100);  // procedure Second
+  EXPECT_EQ(laid.headings, (QList<QByteArray>{"Dir|function", "First|function"}));
+  EXPECT_EQ(laid.xs[5], 100);   // implementation
+  EXPECT_EQ(laid.xs[6], 100);   // function Dir
+  EXPECT_EQ(laid.xs[14], 100);  // function First
 }
 
 TEST(IndentationRules, LinesStandUnderWhatGovernsThem) {
