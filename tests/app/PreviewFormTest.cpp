@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -99,6 +100,15 @@ TEST(PreviewForm, OpensOnTheJobsPageAfterPaginatingThePagesBeforeIt) {
   preview.form->RenderBox(1);
   EXPECT_EQ(preview.form->StatusText(0), QStringLiteral(" Page 5 of at least 6"));
   EXPECT_EQ(preview.doc.runsIn(CanvasMode::Display).back(), 5);
+  // Its panel holds the count whole: a fixed 100 pixels showed "Page 1 of at lea".
+  int counters = 0;
+  for (const QLabel *label : preview.form->findChildren<QLabel *>()) {
+    if (label->text() != preview.form->StatusText(0)) continue;
+    ++counters;
+    EXPECT_GE(label->minimumWidth(), label->fontMetrics().horizontalAdvance(
+                                         QStringLiteral(" Page 99999 of at least 99999")));
+  }
+  EXPECT_EQ(counters, 1);
 }
 
 TEST(PreviewForm, GoToPagePastTheEndStopsAtTheLastPage) {
